@@ -142,6 +142,25 @@ TEST(UrlTextTest, SplitsWebAddressesAndRefusesWhatItCannotReach) {
         EXPECT_FALSE(parseUrl(bad)) << bad;
 }
 
+// A token URL typed with credentials in it: the failure that names the
+// address (in the account's error text, on stderr) keeps them to itself.
+TEST(UrlTextTest, AnAddressWithCredentialsIsRefusedWithoutRepeatingThem) {
+    ProviderSettings provider;
+    provider.clientId = "c";
+    for (const char* url : {"https://alice:hunter2@oauth.example.org/token",
+                            "https://alice:hun/ter?2@oauth.example.org/token",
+                            "alice:hunter2@oauth.example.org/token"}) {
+        provider.tokenUrl = url;
+        const TokenReply reply = refreshAccess(provider, "rt", {});
+        EXPECT_EQ(reply.outcome, TokenOutcome::Failed) << url;
+        EXPECT_EQ(reply.reason.find("hun"), std::string::npos) << reply.reason;
+        EXPECT_EQ(reply.reason.find("alice"), std::string::npos) << reply.reason;
+        EXPECT_NE(reply.reason.find("***@oauth.example.org/token"), std::string::npos)
+            << reply.reason;
+    }
+    EXPECT_EQ(urlForMessages("ftp://oauth.example.org/token"), "ftp://oauth.example.org/token");
+}
+
 TEST(UrlTextTest, FormsAndQueriesRoundTripEveryByte) {
     const std::string awkward = "a b+c&d=e%f/\xC3\xA9~";
     EXPECT_EQ(formEncoded({{"scope", "https://mail.google.com/ offline_access"}, {"k", "v"}}),
